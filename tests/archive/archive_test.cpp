@@ -40,7 +40,8 @@ TEST_F(archiveKeeping, EveryDownloadKeptOnceWithItsInstrumentAndRecords) {
         ASSERT_EQ(procedures.LoadLogger(2), kLoggerLoaded);
         EXPECT_EQ(keeper.added(), 3);
         // Only the closing notices of the two saves: the archive had nothing to say.
-        EXPECT_EQ(feedback.notices, std::vector<std::string>(2, "E113"));
+        ASSERT_EQ(feedback.notices.size(), 2u);
+        for (const std::string& n : feedback.notices) EXPECT_EQ(n.substr(0, 5), "E113\n") << n;
     }
     Archive archive;
     ASSERT_EQ(archive.Open(FileLocation(file())), Archive::State::Ready);
@@ -244,7 +245,7 @@ TEST_F(archiveFiles, NewerSchemaOpensReadOnlyAndTwoWritersLoseNothing) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
         db.setDatabaseName(QStringFromPath(file));
         ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("PRAGMA user_version = 2");
+        QSqlQuery(db).exec(QString("PRAGMA user_version = %1").arg(kArchiveSchemaVersion + 1));
         db.close();
     }
     QSqlDatabase::removeDatabase("newer");
@@ -282,10 +283,15 @@ TEST(archiveLocation, FromTheSettingAndTheLoggersDate) {
         EXPECT_EQ(where.kind, c.kind) << c.shown;
         EXPECT_EQ(where.describe(), c.shown);
     }
+    // An address holding a password is refused before any connection or local file.
+    TempFolder user;
     Archive server;
-    EXPECT_EQ(server.Open(ArchiveLocationFor(std::string("postgresql://db/zv"), "/u")),
+    EXPECT_EQ(server.Open(ArchiveLocationFor(std::string("postgresql://tech:secret@db.site/zv"),
+                                             user.path)),
               Archive::State::Failed);
-    EXPECT_EQ(server.notice(), kMessageArchiveNoServerDriver);
+    EXPECT_EQ(server.notice(), kMessageArchivePasswordInAddress);
+    EXPECT_EQ(server.detail(), "postgresql://tech@db.site/zv");
+    EXPECT_FALSE(fs::exists(user.path / kArchiveFileName));
 
     struct Date {
         std::string date, time;
