@@ -260,3 +260,44 @@ TEST_F(archiveFiles, NewerSchemaOpensReadOnlyAndTwoWritersLoseNothing) {
 
 }  // namespace
 }  // namespace zv318::testing
+
+namespace zv318::testing {
+namespace {
+
+// ---- where the archive is, and what a logger's date becomes ----------------------------------
+
+TEST(archiveLocation, FromTheSettingAndTheLoggersDate) {
+    struct Case {
+        std::optional<std::string> setting;
+        ArchiveLocation::Kind kind;
+        std::string shown;
+    };
+    for (const Case& c : {Case{std::nullopt, ArchiveLocation::SqliteFile, "/u/archive.sqlite"},
+                          Case{"", ArchiveLocation::SqliteFile, "/u/archive.sqlite"},
+                          Case{"off", ArchiveLocation::Off, "off"},
+                          Case{"/srv/a.db", ArchiveLocation::SqliteFile, "/srv/a.db"},
+                          Case{"postgresql://tech:secret@db.site/zv", ArchiveLocation::PostgreSql,
+                               "postgresql://tech@db.site/zv"}}) {
+        const ArchiveLocation where = ArchiveLocationFor(c.setting, "/u");
+        EXPECT_EQ(where.kind, c.kind) << c.shown;
+        EXPECT_EQ(where.describe(), c.shown);
+    }
+    Archive server;
+    EXPECT_EQ(server.Open(ArchiveLocationFor(std::string("postgresql://db/zv"), "/u")),
+              Archive::State::Failed);
+    EXPECT_EQ(server.notice(), kMessageArchiveNoServerDriver);
+
+    struct Date {
+        std::string date, time;
+        std::optional<std::string> iso;
+    };
+    for (const Date& d : {Date{"14/03/2013", "09:15:02", "2013-03-14T09:15:02"},
+                          Date{"14/03/13", "23:59:59", "2013-03-14T23:59:59"},
+                          Date{"--/--/--", "--:--:--", std::nullopt},
+                          Date{"31/02/2013", "09:15:02", std::nullopt},
+                          Date{"14/03/2013", "25:00:00", std::nullopt}})
+        EXPECT_EQ(MeasuredAt(d.date, d.time), d.iso) << d.date << ' ' << d.time;
+}
+
+}  // namespace
+}  // namespace zv318::testing
