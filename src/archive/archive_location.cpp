@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "texts/text_file.h"
+#include "texts/user_settings.h"
 
 namespace zv318 {
 
@@ -15,13 +16,24 @@ std::string ArchiveLocation::describe() const {
         case PostgreSql:
             break;
     }
-    // postgresql://user:secret@host/db → postgresql://user@host/db
-    const std::size_t scheme = url.find("://");
-    const std::size_t at = url.find('@');
-    if (scheme == std::string::npos || at == std::string::npos) return url;
-    const std::size_t colon = url.find(':', scheme + 3);
-    if (colon == std::string::npos || colon > at) return url;
-    return url.substr(0, colon) + url.substr(at);
+    // postgresql://user:secret@host/db?password=secret → postgresql://user@host/db
+    std::string shown = url;
+    const std::size_t scheme = shown.find("://");
+    const std::size_t at = shown.find('@');
+    const std::size_t colon = scheme == std::string::npos ? std::string::npos
+                                                          : shown.find(':', scheme + 3);
+    if (at != std::string::npos && colon < at) shown.erase(colon, at - colon);
+    const std::size_t query = shown.find('?');
+    if (query == std::string::npos) return shown;
+    std::string kept;
+    std::size_t from = query + 1;
+    while (from <= shown.size()) {
+        const std::size_t amp = std::min(shown.find('&', from), shown.size());
+        const std::string pair = shown.substr(from, amp - from);
+        if (!pair.starts_with("password=") && !pair.empty()) kept += (kept.empty() ? "" : "&") + pair;
+        from = amp + 1;
+    }
+    return shown.substr(0, query) + (kept.empty() ? "" : "?" + kept);
 }
 
 ArchiveLocation ArchiveLocationFor(const std::optional<std::string>& setting,
@@ -34,6 +46,8 @@ ArchiveLocation ArchiveLocationFor(const std::optional<std::string>& setting,
     } else if (setting->starts_with("postgresql://") || setting->starts_with("postgres://")) {
         where.kind = ArchiveLocation::PostgreSql;
         where.url = *setting;
+        // Where the loggers wait while the server cannot be reached.
+        where.file = userFolder / kArchiveFileName;
     } else {
         where.file = PathFromText(*setting);
     }
@@ -42,7 +56,9 @@ ArchiveLocation ArchiveLocationFor(const std::optional<std::string>& setting,
 
 ArchiveLocation ArchiveLocationFromEnvironment(const std::filesystem::path& userFolder) {
     const char* value = std::getenv("ZV318_ARCHIVE");
-    return ArchiveLocationFor(value ? std::optional<std::string>(value) : std::nullopt,
+    if (value) return ArchiveLocationFor(std::string(value), userFolder);
+    // Else the Archive page's setting.
+    return ArchiveLocationFor(UserSettings::Load(UserSettings::FileIn(userFolder)).value(kArchiveSettingKey),
                               userFolder);
 }
 

@@ -244,7 +244,7 @@ TEST_F(archiveFiles, NewerSchemaOpensReadOnlyAndTwoWritersLoseNothing) {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
         db.setDatabaseName(QStringFromPath(file));
         ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec("PRAGMA user_version = 2");
+        QSqlQuery(db).exec(QString("PRAGMA user_version = %1").arg(kArchiveSchemaVersion + 1));
         db.close();
     }
     QSqlDatabase::removeDatabase("newer");
@@ -282,10 +282,15 @@ TEST(archiveLocation, FromTheSettingAndTheLoggersDate) {
         EXPECT_EQ(where.kind, c.kind) << c.shown;
         EXPECT_EQ(where.describe(), c.shown);
     }
+    // An address holding a password is refused before any connection or local file.
+    TempFolder user;
     Archive server;
-    EXPECT_EQ(server.Open(ArchiveLocationFor(std::string("postgresql://db/zv"), "/u")),
+    EXPECT_EQ(server.Open(ArchiveLocationFor(std::string("postgresql://tech:secret@db.site/zv"),
+                                             user.path)),
               Archive::State::Failed);
-    EXPECT_EQ(server.notice(), kMessageArchiveNoServerDriver);
+    EXPECT_EQ(server.notice(), kMessageArchivePasswordInAddress);
+    EXPECT_EQ(server.detail(), "postgresql://tech@db.site/zv");
+    EXPECT_FALSE(fs::exists(user.path / kArchiveFileName));
 
     struct Date {
         std::string date, time;
