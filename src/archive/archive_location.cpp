@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "archive/archive_server.h"
 #include "texts/text_file.h"
 #include "texts/user_settings.h"
 
@@ -16,24 +17,7 @@ std::string ArchiveLocation::describe() const {
         case PostgreSql:
             break;
     }
-    // postgresql://user:secret@host/db?password=secret → postgresql://user@host/db
-    std::string shown = url;
-    const std::size_t scheme = shown.find("://");
-    const std::size_t at = shown.find('@');
-    const std::size_t colon = scheme == std::string::npos ? std::string::npos
-                                                          : shown.find(':', scheme + 3);
-    if (at != std::string::npos && colon < at) shown.erase(colon, at - colon);
-    const std::size_t query = shown.find('?');
-    if (query == std::string::npos) return shown;
-    std::string kept;
-    std::size_t from = query + 1;
-    while (from <= shown.size()) {
-        const std::size_t amp = std::min(shown.find('&', from), shown.size());
-        const std::string pair = shown.substr(from, amp - from);
-        if (!pair.starts_with("password=") && !pair.empty()) kept += (kept.empty() ? "" : "&") + pair;
-        from = amp + 1;
-    }
-    return shown.substr(0, query) + (kept.empty() ? "" : "?" + kept);
+    return DescribeServerAddress(url);
 }
 
 ArchiveLocation ArchiveLocationFor(const std::optional<std::string>& setting,
