@@ -3,36 +3,37 @@
 // several writers at once, the technicians' rights, the loggers kept offline and sent once,
 // and no password in any message.
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QPushButton>
-#include <QSqlQuery>
-#include <QTableView>
-#include <QTest>
-#include <cmath>
-#include <utility>
-#include <cstdlib>
-#include <optional>
-#include <thread>
-#include <cstring>
-#include <future>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <optional>
+#include <thread>
+#include <utility>
 
 #include "archive/archive.h"
 #include "archive/archive_keeper.h"
 #include "archive/archive_server.h"
+#include "archive/ctl_run.h"
 #include "archive/page_settle.h"
 #include "archive/windows/archive_model.h"
-#include "archive/ctl_run.h"
 #include "archive/windows/archive_page.h"
 #include "archive/windows/team_archive.h"
 #include "loggers/logger_fixture.h"
+#include "texts/language_file.h"
 #include "texts/qt_path.h"
 #include "texts/user_settings.h"
 
@@ -94,7 +95,8 @@ public:
         QSqlDatabase::removeDatabase("zv318-test-count");
         return n;
     }
-    ArchiveLocation location(const std::filesystem::path& userFolder, const std::string& user = "zv318",
+    ArchiveLocation location(const std::filesystem::path& userFolder,
+                             const std::string& user = "zv318",
                              const std::string& folder = SocketFolder()) const {
         return ArchiveLocationFor("postgresql://" + user + "@" + Encoded(folder) + "/" + name_,
                                   userFolder);
@@ -117,16 +119,17 @@ ArchiveFilter Filter(const std::string& name, const std::string& text = {}) {
     return f;
 }
 
-#define NEEDS_SERVER()                                                                        \
-    if (SocketFolder().empty())                                                               \
-    GTEST_SKIP() << "no PostgreSQL server for the test run (scripts/test starts one; "       \
+#define NEEDS_SERVER()                                                                 \
+    if (SocketFolder().empty())                                                        \
+    GTEST_SKIP() << "no PostgreSQL server for the test run (scripts/test starts one; " \
                     "ZV318_TEST_POSTGRES names its socket folder)"
 
 class archiveServer : public LoggerScenario {
 protected:
     void SetUp() override { NEEDS_SERVER(); }
     void PutThreeLoggers() {
-        ReceiveRadio({{0, SimLogger("ROOF", 3)}, {4, SimLogger("LOBBY", 150)}, {9, SimLogger("CELLAR", 0)}});
+        ReceiveRadio(
+            {{0, SimLogger("ROOF", 3)}, {4, SimLogger("LOBBY", 150)}, {9, SimLogger("CELLAR", 0)}});
     }
 };
 
@@ -199,7 +202,8 @@ TEST_F(archiveServer, TextsAndPowersReadBackAsThisPCsArchiveKeepsThem) {
     const auto local = here.Keep(LoggerFileText(lg), lg, std::nullopt);
     ASSERT_TRUE(local);
     EXPECT_EQ(db.count("records"), static_cast<int>(rows.size()));
-    const std::vector<ArchivedRecord> there = server.Records(kept->id), mine = here.Records(local->id);
+    const std::vector<ArchivedRecord> there = server.Records(kept->id),
+                                      mine = here.Records(local->id);
     ASSERT_EQ(there.size(), rows.size());
     ASSERT_EQ(mine.size(), rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -233,9 +237,11 @@ TEST_F(archiveServer, ASendCutInABatchLeavesThatBatchAndTheRestPending) {
         here.Open(away);
         ASSERT_TRUE(here.offline());
         for (int k = 1; k <= total; ++k) {
-            const OpenLogger lg{"RADIO", k == refused ? "BAD" : "S" + std::to_string(k), "TV1",
-                                "01/02/2020", "10:00:00", "45 dBuV", {},
-                                {{"C1", "474.0000", "8.0000", std::to_string(k) + ".0 dBuV"}}};
+            const OpenLogger lg{
+                "RADIO",    k == refused ? "BAD" : "S" + std::to_string(k),
+                "TV1",      "01/02/2020",
+                "10:00:00", "45 dBuV",
+                {},         {{"C1", "474.0000", "8.0000", std::to_string(k) + ".0 dBuV"}}};
             ASSERT_TRUE(here.Keep(LoggerFileText(lg), lg, std::nullopt));
         }
     }
@@ -301,8 +307,10 @@ TEST_F(archiveServer, SeveralWritersAtOnceLoseNothingAndStoreNothingTwice) {
         Archive mine;
         ASSERT_EQ(mine.Open(where), Archive::State::Ready) << mine.detail();
         for (int k = 0; k < 30; ++k)
-            for (const std::string& name : {own + std::to_string(k), "SHARED" + std::to_string(k)}) {
-                const OpenLogger lg{"RADIO", name, "TV1", "01/02/2013", "10:20:30", "-50 dBm", {}, {}};
+            for (const std::string& name :
+                 {own + std::to_string(k), "SHARED" + std::to_string(k)}) {
+                const OpenLogger lg{"RADIO",    name,      "TV1", "01/02/2013",
+                                    "10:20:30", "-50 dBm", {},    {}};
                 ASSERT_TRUE(mine.Keep(LoggerFileText(lg), lg, std::nullopt)) << mine.detail();
             }
     };
@@ -351,7 +359,8 @@ TEST_F(archiveServer, AwayFromTheOfficeKeptHereAsPendingThenSentOnce) {
         TempFolder colleaguesPC;
         Archive colleague;
         ASSERT_EQ(colleague.Open(db.location(colleaguesPC.path)), Archive::State::Ready);
-        ASSERT_TRUE(colleague.Keep(local.Bytes(roof).value(), local.Logger(roof).value(), std::nullopt));
+        ASSERT_TRUE(
+            colleague.Keep(local.Bytes(roof).value(), local.Logger(roof).value(), std::nullopt));
     }
     const SyncResult sent = SyncPending(live);
     EXPECT_EQ(sent.notice, 0) << sent.detail;
@@ -395,7 +404,9 @@ TEST_F(archiveServer, ThePageSetsTheServerShowsWhatWaitsAndSendsItWhenTheServerA
         if (answer.empty()) return std::optional<QString>();
         return std::optional<QString>(QString::fromStdString(std::exchange(answer, {})));
     };
-    page.Team->tell = [&](const QString&, const QString& text) { told.push_back(text.toStdString()); };
+    page.Team->tell = [&](const QString&, const QString& text) {
+        told.push_back(text.toStdString());
+    };
     auto setAddress = [&](const std::string& address) {
         answer = address;
         page.Team->ServerButton->click();
@@ -427,16 +438,23 @@ TEST_F(archiveServer, ThePageSetsTheServerShowsWhatWaitsAndSendsItWhenTheServerA
     page.Refresh();
     Settle(page);
     EXPECT_EQ(page.Model->rowCount(), 3);
-    EXPECT_TRUE(page.CountLabel->text().endsWith("Waiting: 3")) << page.CountLabel->text().toStdString();
+    // The count, and under it why they wait: the server's address as the notice names it.
+    const QString server = QString::fromStdString(keeper.location().describe());
+    EXPECT_TRUE(page.CountLabel->text().contains("Waiting: 3\n"))
+        << page.CountLabel->text().toStdString();
+    EXPECT_TRUE(page.CountLabel->text().contains(server)) << page.CountLabel->text().toStdString();
     sync();  // the server still away
-    EXPECT_TRUE(page.CountLabel->text().endsWith("Waiting: 3"));
+    EXPECT_TRUE(page.CountLabel->text().contains("Waiting: 3\n"));
+    EXPECT_TRUE(page.CountLabel->text().contains(server));
 
     setAddress(live);
     Settle(page);
     EXPECT_EQ(page.Model->rowCount(), 0);  // the server's loggers: none yet
+    // Another address: what the last one answered is forgotten.
     EXPECT_TRUE(page.CountLabel->text().endsWith("Waiting: 3"));
     sync();
-    EXPECT_FALSE(page.CountLabel->text().contains("Waiting")) << page.CountLabel->text().toStdString();
+    EXPECT_FALSE(page.CountLabel->text().contains("Waiting"))
+        << page.CountLabel->text().toStdString();
     EXPECT_EQ(page.Model->rowCount(), 3);
     EXPECT_EQ(db.count("loggers"), 3);
 }
@@ -446,10 +464,14 @@ TEST_F(archiveServer, ThePageSetsTheServerShowsWhatWaitsAndSendsItWhenTheServerA
 std::string TechRole(const ServerDatabase& db) {
     static int serial = 0;
     const std::string role = "zv318_r" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-    EXPECT_EQ(db.run("CREATE ROLE " + role + " LOGIN; "
-                     "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + role + "; "
+    EXPECT_EQ(db.run("CREATE ROLE " + role +
+                     " LOGIN; "
+                     "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " +
+                     role +
+                     "; "
                      "GRANT UPDATE (model, io_version, instrument_version, last_seen) "
-                     "ON instruments TO " + role),
+                     "ON instruments TO " +
+                     role),
               "");
     return role;
 }
@@ -458,7 +480,13 @@ void DropRole(const ServerDatabase& db, const std::string& role) {
 }
 
 OpenLogger Plain(const std::string& name) {
-    return {"RADIO", name, "TV1", "01-02-2013", "10:20:30", "-50 dBm", {},
+    return {"RADIO",
+            name,
+            "TV1",
+            "01-02-2013",
+            "10:20:30",
+            "-50 dBm",
+            {},
             {{"A", "474.0000", "8.0000", "-41.0 dBm"}, {"B", "482.0000", "8.0000", "-62.5 dBm"}}};
 }
 
@@ -572,22 +600,25 @@ TEST_F(archiveServer, ARefusingServerKeepsEveryLoggerHereAndSaysWhy) {
     (void)db.initialised(folder.path);
     const std::string role = TechRole(db);
     const std::string reader = role + "_reader";
-    ASSERT_EQ(db.run("CREATE ROLE " + reader + " LOGIN; GRANT SELECT ON archive_schema TO " + reader),
-              "");
+    ASSERT_EQ(
+        db.run("CREATE ROLE " + reader + " LOGIN; GRANT SELECT ON archive_schema TO " + reader),
+        "");
     const std::string stranger = role + "_none";
     ASSERT_EQ(db.run("CREATE ROLE " + stranger + " LOGIN"), "");
     // Members of zv318_password give a password (the throwaway cluster's rule).
     const std::string guarded = role + "_pw";
     (void)db.run("CREATE ROLE zv318_password NOLOGIN");
-    ASSERT_EQ(db.run("CREATE ROLE " + guarded + " LOGIN PASSWORD 'right' IN ROLE zv318_password; "
-                     "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " + guarded),
+    ASSERT_EQ(db.run("CREATE ROLE " + guarded +
+                     " LOGIN PASSWORD 'right' IN ROLE zv318_password; "
+                     "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO " +
+                     guarded),
               "");
     TempFolder nowhere;
     struct Case {
         std::string name, user, database, password;  // password: PGPASSWORD ("" unset)
         int notice;
-        std::string told;                 // the technician's words
-        std::string reason;               // the server's own, after them
+        std::string told;    // the technician's words
+        std::string reason;  // the server's own, after them
         int listStatus, pendingAfter;
     };
     const std::string folderText = Encoded(SocketFolder());
@@ -608,6 +639,8 @@ TEST_F(archiveServer, ARefusingServerKeepsEveryLoggerHereAndSaysWhy) {
         {"the right password", guarded, db.name(), "right", 0, "", "", 0, 0},
     };
     const fs::path logger = WriteBytes(folder.path / "ONE.lograd", LoggerFileText(Plain("ONE")));
+    LanguageTable english;
+    ASSERT_TRUE(ReadLanguageFile(fs::path("Languages") / "English.lng", english).opened);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder home;
@@ -618,8 +651,10 @@ TEST_F(archiveServer, ARefusingServerKeepsEveryLoggerHereAndSaysWhy) {
             {"ZV318_HOME", QStringFromPath(home.path)},
             {"PGPASSWORD", QString::fromStdString(c.password)},
             {"PGPASSFILE", QStringFromPath(nowhere.path / "none")}};
-        if (c.password.empty()) qunsetenv("PGPASSWORD");
-        else qputenv("PGPASSWORD", QByteArray::fromStdString(c.password));
+        if (c.password.empty())
+            qunsetenv("PGPASSWORD");
+        else
+            qputenv("PGPASSWORD", QByteArray::fromStdString(c.password));
         qputenv("PGPASSFILE", QStringFromPath(nowhere.path / "none").toUtf8());
         {
             Archive archive;
@@ -642,6 +677,34 @@ TEST_F(archiveServer, ARefusingServerKeepsEveryLoggerHereAndSaysWhy) {
         EXPECT_EQ(list.status, c.listStatus) << list.err;
         EXPECT_NE(list.err.find(c.told), std::string::npos) << list.err;
         EXPECT_TRUE(fs::exists(where.file));  // this PC's copy, always
+        if (c.notice == 0) continue;
+        // Until they are sent, the sync and the Archive page say why they wait, not that the
+        // server cannot be reached.
+        if (!c.password.empty()) qputenv("PGPASSWORD", QByteArray::fromStdString(c.password));
+        qputenv("PGPASSFILE", QStringFromPath(nowhere.path / "none").toUtf8());
+        const SyncResult sync = SyncPending(where);
+        EXPECT_EQ(sync.notice, c.notice) << sync.detail;
+        {
+            ArchiveKeeper keeper(where, feedback, english, InstrumentIdentityOf(link));
+            ArchivePage page(keeper, home.path);
+            page.applyTranslation(english);
+            page.show();
+            page.Refresh();
+            Settle(page);
+            const QString label = page.CountLabel->text();
+            EXPECT_TRUE(label.contains("Waiting to be sent to the team archive: 1\n"))
+                << label.toStdString();
+            EXPECT_TRUE(label.contains(QString::fromStdString(c.told))) << label.toStdString();
+            EXPECT_FALSE(label.contains("not answering")) << label.toStdString();
+            // A send that fails again keeps saying why.
+            page.Team->TrySync();
+            for (int k = 0; k < 300 && page.Team->syncing(); ++k) QTest::qWait(20);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(page.CountLabel->text().contains(QString::fromStdString(c.told)))
+                << page.CountLabel->text().toStdString();
+        }
+        qunsetenv("PGPASSWORD");
+        qunsetenv("PGPASSFILE");
     }
     DropRole(db, guarded);
     DropRole(db, reader);
@@ -710,7 +773,9 @@ private:
                 if (fromClient && std::string(buffer, static_cast<std::size_t>(n)).find("INSERT") !=
                                       std::string::npos)
                     swallowing = true;
-                if (!swallowing) (void)!::write(fromClient ? server : client, buffer, static_cast<std::size_t>(n));
+                if (!swallowing)
+                    (void)!::write(fromClient ? server : client, buffer,
+                                   static_cast<std::size_t>(n));
             }
         }
     }
@@ -740,8 +805,8 @@ TEST_F(archiveServer, AServerThatStopsAnsweringEndsTheImportWithTheLoggerPending
         SCOPED_TRACE(c.name);
         SilentServer silent(c.relayUntilInsert);
         TempFolder home;
-        const std::string url = "postgresql://zv318@127.0.0.1:" + std::to_string(silent.port()) +
-                                "/" + db.name();
+        const std::string url =
+            "postgresql://zv318@127.0.0.1:" + std::to_string(silent.port()) + "/" + db.name();
         QElapsedTimer took;
         took.start();
         const CtlRun import = RunCtl({"archive", "import", QStringFromPath(logger)},
@@ -774,7 +839,8 @@ TEST_F(archiveServer, AnImportBesideASyncNeverWaitsForTheServer) {
     Held locker(db, db.name());
     ASSERT_TRUE(locker.run("BEGIN"));
     ASSERT_TRUE(locker.run("LOCK TABLE loggers IN ACCESS EXCLUSIVE MODE"));
-    std::future<SyncResult> sync = std::async(std::launch::async, [&live] { return SyncPending(live); });
+    std::future<SyncResult> sync =
+        std::async(std::launch::async, [&live] { return SyncPending(live); });
     QTest::qWait(1000);  // the sync waits on the server's lock
     const fs::path logger = WriteBytes(folder.path / "ONE.lograd", LoggerFileText(Plain("ONE")));
     QElapsedTimer took;
@@ -796,7 +862,8 @@ TEST_F(archiveServer, AnImportBesideASyncNeverWaitsForTheServer) {
 TEST(archiveServerSync, ClosingTheWindowWaitsForASendAtMostTwoSeconds) {
     TempFolder user, sockets;
     const ArchiveLocation where = ArchiveLocationFor(
-        "postgresql://zv318@" + Encoded(PathToText(sockets.path)) + "/zv?connect_timeout=6", user.path);
+        "postgresql://zv318@" + Encoded(PathToText(sockets.path)) + "/zv?connect_timeout=6",
+        user.path);
     RecordingFeedback feedback;
     LanguageTable language;
     ArchiveKeeper keeper(where, feedback, language, nullptr);
@@ -842,18 +909,20 @@ TEST(archiveServerAddress, ReadWithoutEverTakingOrShowingAPassword) {
         "keepalives_interval=3;keepalives_count=3;tcp_user_timeout=15000";
     const Case cases[] = {
         {"postgresql://tech@db.example.com:5433/site?sslmode=verify-full",
-         "postgresql://tech@db.example.com:5433/site?sslmode=verify-full", "db.example.com",
-         "site", "tech", 5433, "sslmode='verify-full';connect_timeout=10" + timeout},
-        {"postgres://tech@%2Fvar%2Frun%2Fpostgresql/zv", "postgres://tech@%2Fvar%2Frun%2Fpostgresql/zv",
-         "/var/run/postgresql", "zv", "tech", -1, "connect_timeout=10" + timeout},
+         "postgresql://tech@db.example.com:5433/site?sslmode=verify-full", "db.example.com", "site",
+         "tech", 5433, "sslmode='verify-full';connect_timeout=10" + timeout},
+        {"postgres://tech@%2Fvar%2Frun%2Fpostgresql/zv",
+         "postgres://tech@%2Fvar%2Frun%2Fpostgresql/zv", "/var/run/postgresql", "zv", "tech", -1,
+         "connect_timeout=10" + timeout},
         {"postgresql://[::1]:6000/zv?host=/tmp/s&connect_timeout=3",
          "postgresql://%2Ftmp%2Fs:6000/zv?connect_timeout=3", "/tmp/s", "zv", "", 6000,
          "connect_timeout='3'" + timeout},
         // The program's time-out at most: 0 and anything unreadable would wait for ever.
         {"postgresql://tech@db/zv?connect_timeout=0", "postgresql://tech@db/zv?connect_timeout=10",
          "db", "zv", "tech", -1, "connect_timeout='10'" + timeout},
-        {"postgresql://tech@db/zv?connect_timeout=600", "postgresql://tech@db/zv?connect_timeout=10",
-         "db", "zv", "tech", -1, "connect_timeout='10'" + timeout},
+        {"postgresql://tech@db/zv?connect_timeout=600",
+         "postgresql://tech@db/zv?connect_timeout=10", "db", "zv", "tech", -1,
+         "connect_timeout='10'" + timeout},
         {"postgresql://tech@db/zv?connect_timeout=-5", "postgresql://tech@db/zv?connect_timeout=10",
          "db", "zv", "tech", -1, "connect_timeout='10'" + timeout},
     };
@@ -903,7 +972,8 @@ TEST(archiveServerAddress, ReadWithoutEverTakingOrShowingAPassword) {
     TempFolder folder;
     RecordingFeedback feedback;
     LanguageTable language;
-    for (const char* url : {"postgresql://tech:s3cret@localhost/zv", "postgresql://tech@localhost/zv?password=s3cret"}) {
+    for (const char* url : {"postgresql://tech:s3cret@localhost/zv",
+                            "postgresql://tech@localhost/zv?password=s3cret"}) {
         ArchiveKeeper keeper(ArchiveLocationFor(std::string(url), folder.path), feedback, language,
                              nullptr);
         EXPECT_EQ(keeper.archive(), nullptr);
@@ -912,7 +982,8 @@ TEST(archiveServerAddress, ReadWithoutEverTakingOrShowingAPassword) {
         EXPECT_EQ(r.detail.find("s3cret"), std::string::npos) << r.detail;
     }
     ASSERT_EQ(feedback.notices.size(), 2u);
-    for (const std::string& n : feedback.notices) EXPECT_EQ(n.find("s3cret"), std::string::npos) << n;
+    for (const std::string& n : feedback.notices)
+        EXPECT_EQ(n.find("s3cret"), std::string::npos) << n;
 }
 
 }  // namespace
